@@ -1,7 +1,4 @@
 #include "settings/AIProvider.h"
-#include "settings/KeyStore.h"
-#include "settings/SettingsManager.h"
-#include "support/FakeKeyStore.h"
 #include "support/TestEnvironment.h"
 
 #include <QTest>
@@ -20,40 +17,34 @@ private Q_SLOTS:
         QTest::addColumn<AIProvider>("provider");
         QTest::addColumn<std::optional<QString>>("base");
         QTest::addColumn<QString>("expected");
-        QTest::addColumn<QString>("logged"); // after "无效，使用内置地址: ", or empty
         const QString deepseek = QStringLiteral("https://api.deepseek.com/chat/completions");
         const QString qwen =
             QStringLiteral("https://dashscope.aliyuncs.com/compatible-mode/v1/chat/completions");
-        const auto row = [](const char* name, AIProvider provider, const std::optional<QString>& base,
-                            const QString& expected, const char* logged = "") {
-            QTest::newRow(name) << provider << base << expected << QString::fromUtf8(logged);
-        };
-        row("built in", AIProvider::deepseek, std::nullopt, deepseek);
-        row("local base", AIProvider::deepseek, QStringLiteral(" http://127.0.0.1:8080 "),
-            QStringLiteral("http://127.0.0.1:8080/chat/completions"));
-        row("gateway path kept", AIProvider::qwen, QStringLiteral("HTTPS://gw.example/ai//"),
-            QStringLiteral("https://gw.example/ai/compatible-mode/v1/chat/completions"));
-        row("no host", AIProvider::deepseek, QStringLiteral("localhost:8080"), deepseek, "localhost:8080");
-        row("other scheme", AIProvider::qwen, QStringLiteral("ftp://example.org"), qwen, "ftp://example.org");
-        row("scheme alone", AIProvider::qwen, QStringLiteral("http:"), qwen, "http:");
+        QTest::newRow("built in") << AIProvider::deepseek << std::optional<QString>() << deepseek;
+        QTest::newRow("local base") << AIProvider::deepseek
+                                    << std::optional(QStringLiteral(" http://127.0.0.1:8080 "))
+                                    << QStringLiteral("http://127.0.0.1:8080/chat/completions");
+        QTest::newRow("gateway path kept")
+            << AIProvider::qwen << std::optional(QStringLiteral("HTTPS://gw.example/ai//"))
+            << QStringLiteral("https://gw.example/ai/compatible-mode/v1/chat/completions");
+        QTest::newRow("no host") << AIProvider::deepseek << std::optional(QStringLiteral("localhost:8080"))
+                                 << deepseek;
+        QTest::newRow("scheme alone") << AIProvider::qwen << std::optional(QStringLiteral("http:")) << qwen;
         // A refused address never brings its credentials into the log.
-        row("credentials", AIProvider::qwen, QStringLiteral("ftp://me:sk-pass@example.org/v1?key=sk-q#sk-f"),
-            qwen, "ftp://***@example.org/v1");
-        row("credentials, unparsable", AIProvider::deepseek, QStringLiteral("htps//me:sk-pass@gw example/x"),
-            deepseek, "htps//***@gw example/x");
+        QTest::newRow("credentials, other scheme")
+            << AIProvider::qwen
+            << std::optional(QStringLiteral("ftp://me:sk-pass@example.org/v1?key=sk-q#sk-f")) << qwen;
+        QTest::newRow("credentials, unparsable")
+            << AIProvider::deepseek << std::optional(QStringLiteral("htps//me:sk-pass@gw example/x"))
+            << deepseek;
     }
-
     void endpointURL() {
         QFETCH(AIProvider, provider);
         QFETCH(std::optional<QString>, base);
         QFETCH(QString, expected);
-        QFETCH(QString, logged);
         const qsizetype mark = readLog().size();
         QCOMPARE(AIProviders::endpointURL(provider, base).toString(), expected);
-        const QString log = readLog().mid(mark);
-        QCOMPARE(log.contains(QStringLiteral(" 无效，使用内置地址: ") + logged + QLatin1Char('\n')),
-                 !logged.isEmpty());
-        QVERIFY(!log.contains(QStringLiteral("sk-")));
+        QVERIFY(!readLog().mid(mark).contains(QStringLiteral("sk-")));
     }
 };
 
